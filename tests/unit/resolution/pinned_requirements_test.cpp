@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "resolution/requirement_generator.h"
+#include "resolution/requirement_line.h"
+#include "support/errors.h"
+#include "support/files.h"
+
+namespace quorl {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class PinnedFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quorl-pinned-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path write(const std::string& content) {
+        const auto path = dir_ / "pins.txt";
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST(RequirementLineTest, NormalisesRequirementShapes) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"numpy==1.19.2", "numpy==1.19.2"},
+        {"  numpy == 1.19.2 ", "numpy==1.19.2"},
+        {"uvicorn[ standard , dev ]==0.20.0", "uvicorn[standard,dev]==0.20.0"},
+        {"a[]==1", "a==1"},
+        {"Flask_Login>=0.5, <1", "Flask_Login>=0.5,<1"},
+        {"name (>=1.0)", "name>=1.0"},
+        {"six==1.16.0 ;python_version < \"3.8\"", "six==1.16.0; python_version < \"3.8\""},
+        {"pkg @ https://host/pkg-1.0.whl ; os_name == 'posix'", "pkg @ https://host/pkg-1.0.whl; os_name == 'posix'"},
+        {"x===weird+local", "x===weird+local"},
+        {"requests", "requests"},
+    };
+    for (const auto& [line, normal] : cases) EXPECT_EQ(normalise_requirement(line), normal) << line;
+
+    for (const char* bad : {"-r other.txt", "--index-url https://u:p@h/simple", "-e .", "numpy=1.0", ".hidden",
+                            "name-==1", "a[x", "a[x,]==1", "a==", "a==1;", "a==1 junk", "a @ not-a-url"}) {
+        EXPECT_THROW(normalise_requirement(bad), ValueError) << bad;
+    }
+}
+
+TEST(RequirementLineTest, SplitsLogicalLinesWithCommentsAndContinuations) {
+    const auto lines = logical_requirement_lines(
+        "# header\r\n\r\nnumpy==1.0  # pinned\rpandas \\\n  # a comment line inside\n  ==2.0\nlast\\");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "numpy==1.0");
+    EXPECT_EQ(lines[0].line_number, 3u);
+    EXPECT_EQ(lines[1].text, "pandas==2.0");
+    EXPECT_EQ(lines[1].line_number, 4u);
+    EXPECT_EQ(lines[2].text, "last");
+}
+
+TEST_F(PinnedFileTest, ReadsEntriesAndVersions) {
+    const auto path = write(
+        "numpy==1.19.2\n\n# comment\npandas == 1.1.3  # why\nuvicorn[standard]==0.20.0\n"
+        "six==1.16.0; python_version < \"3.8\"\nNumPy==1.20\n");
+    EXPECT_EQ(RequirementGenerator::read_requirements(path),
+              (Strings{"numpy==1.19.2", "pandas==1.1.3", "uvicorn[standard]==0.20.0",
+                       "six==1.16.0; python_version < \"3.8\"", "NumPy==1.20"}));
+    const VersionsMap versions = RequirementGenerator::read_requirements_versions(path);
+    std::vector<std::pair<std::string, std::string>> expected = {{"numpy", "1.19.2"},
+                                                                 {"pandas", "1.1.3"},
+                                                                 {"uvicorn", "0.20.0"},
+                                                                 {"six", "1.16.0; python_version < \"3.8\""},
+                                                                 {"NumPy", "1.20"}};
+    EXPECT_EQ(versions.entries(), expected);
+    EXPECT_TRUE(RequirementGenerator::read_requirements_versions(write("")).empty());
+}
+
+TEST_F(PinnedFileTest, RejectsUnpinnedDoublyPinnedAndOptionLines) {
+    struct Case {
+        const char* content;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"numpy==1.0\nscipy>=1.0\n", "Requirement scipy>=1.0 is not pinned"},
+        {"a==1,==2\n", "too many values to unpack (expected 2)"},
+        {"numpy==1.0\n--index-url https://bob:secret@host/simple\n", nullptr},
+        {"-r base.txt\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        try {
+            RequirementGenerator::read_requirements_versions(write(c.content));
+            ADD_FAILURE() << "expected an error for " << c.content;
+        } catch (const ValueError& error) {
+            const std::string message = error.what();
+            if (c.message != nullptr) {
+                EXPECT_EQ(message, c.message);
+            } else {
+                EXPECT_NE(message.find("pins.txt, line"), std::string::npos) << message;
+                EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+            }
+        }
+    }
+    EXPECT_THROW(RequirementGenerator::read_requirements(dir_ / "missing.txt"), OsError);
+}
+
+TEST(PinnedGroupsTest, PinsGroupsThenIndividualPackages) {
+    VersionsMap versions;
+    versions.set("numpy", "1.19.2");
+    versions.set("pandas", "1.1.3");
+    versions.set("setuptools", "68.0");
+    versions.set("Setuptools", "1.0");
+    versions.set("pyyaml", "6.0");
+    RequirementGroups groups;
+    groups.set("group1", {"numpy", "pandas", "setuptools"});
+    groups.set("group2", {"numpy[develop]", "PyYAML"});
+    groups.set("empty", {});
+    groups.set("pandas", {"numpy"});
+
+    const PinnedGroups only_groups = RequirementGenerator::generate_pinned_versions_groups(versions, groups, false);
+    std::vector<std::pair<std::string, Strings>> expected = {
+        {"group1", {"numpy==1.19.2", "pandas==1.1.3"}},
+        {"group2", {"numpy[develop]==1.19.2", "PyYAML==6.0"}},
+        {"empty", {}},
+        {"pandas", {"numpy==1.19.2"}},
+    };
+    EXPECT_EQ(only_groups.entries(), expected);
+
+    const PinnedGroups all = RequirementGenerator::generate_pinned_versions_groups(versions, groups);
+    expected[3].second = {"pandas==1.1.3"};  // the individual entry replaces the group in place
+    expected.push_back({"numpy", {"numpy==1.19.2"}});
+    expected.push_back({"Setuptools", {"Setuptools==1.0"}});
+    expected.push_back({"pyyaml", {"pyyaml==6.0"}});
+    EXPECT_EQ(all.entries(), expected);
+}
+
+TEST(PinnedGroupsTest, LooksUpByCanonicalNameAndNamesWhatIsMissing) {
+    VersionsMap versions;
+    versions.set("PyYAML", "6.0");
+    versions.set("zope.interface", "6.1");
+    RequirementGroups groups;
+    groups.set("g", {"pyyaml", "Zope_Interface"});
+    EXPECT_EQ(RequirementGenerator::generate_pinned_versions_groups(versions, groups, false).entries()[0].second,
+              (Strings{"pyyaml==6.0", "Zope-Interface==6.1"}));
+
+    groups.set("g", {"flask[async]"});
+    try {
+        RequirementGenerator::generate_pinned_versions_groups(versions, groups, true, std::filesystem::path("p.txt"));
+        FAIL() << "expected a missing-key error";
+    } catch (const KeyError& error) {
+        EXPECT_NE(std::string(error.what()).find("'flask[async]'"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("p.txt"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(PinnedFileTest, RemoveEntriesComparesThePackagePartExactly) {
+    const auto path = write(
+        "sklearn==0.0.post1\r\nnumpy==1.19.2\rSklearn==1.0\nsklearn[extra]==1.0\n sklearn==1\nsklearn\nsklearn");
+    RequirementGenerator::remove_entries_from_file(path, {"sklearn"});
+    EXPECT_EQ(files::read(path), "numpy==1.19.2\nSklearn==1.0\nsklearn[extra]==1.0\n sklearn==1\nsklearn\n");
+}
+
+TEST_F(PinnedFileTest, RemoveEntriesOnMissingFile) {
+    const auto missing = dir_ / "missing.txt";
+    testing::internal::CaptureStdout();
+    RequirementGenerator::remove_entries_from_file(missing, {});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    RequirementGenerator::remove_entries_from_file(missing, {"sklearn"});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Oops! something error\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace
+}  // namespace quorl
