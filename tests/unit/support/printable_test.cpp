@@ -1,0 +1,39 @@
+#include "support/printable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorl {
+namespace {
+
+TEST(PrintableTest, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
+    const struct {
+        std::string in;
+        std::string shown;
+    } cases[] = {
+        {"plain text, caf\xC3\xA9 \xE2\x94\x9C \xF0\x9F\x90\x8D", "plain text, caf\xC3\xA9 \xE2\x94\x9C \xF0\x9F\x90\x8D"},
+        {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
+        {std::string("nul\0esc\x1b[31m del\x7f", 17), "nul\\x00esc\\x1b[31m del\\x7f"},
+        {"latin-1 caf\xE9 \xFF\xC3", "latin-1 caf\\xe9 \\xff\\xc3"},
+        {"surrogate \xED\xA0\x80 overlong \xC0\xAF", "surrogate \\xed\\xa0\\x80 overlong \\xc0\\xaf"},
+        {"next line \xC2\x85 separator \xE2\x80\xA8", "next line \\u0085 separator \\u2028"},
+        {"C:\\path \\n stays", "C:\\path \\n stays"},
+        {"https://bob:s3cr3t@host/simple", "https://bob:****@host/simple"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printable_line(c.in), c.shown) << c.in;
+}
+
+TEST(PrintableTest, CutsLongTextAtACharacterBoundary) {
+    const std::string huge = "x" + std::string(PRINTABLE_LIMIT, '\xE2') + "tail";
+    EXPECT_EQ(printable_line(std::string(PRINTABLE_LIMIT, 'a')), std::string(PRINTABLE_LIMIT, 'a'));
+    const std::string long_line = std::string(PRINTABLE_LIMIT - 1, 'a') + "\xC3\xA9" + std::string(100, 'b');
+    EXPECT_EQ(printable_line(long_line), std::string(PRINTABLE_LIMIT - 1, 'a') + " ... (102 more bytes)");
+    EXPECT_NE(printable_line(huge).find("more bytes)"), std::string::npos);
+    // Stray continuation bytes cost at most three bytes of the kept text.
+    const std::string stray(2 * PRINTABLE_LIMIT, '\x80');
+    EXPECT_EQ(printable_line(stray).find(" ... ("), 4 * (PRINTABLE_LIMIT - 3));
+}
+
+}  // namespace
+}  // namespace quorl
