@@ -7,8 +7,10 @@
 namespace quorl {
 
 // Replaces the password of every "scheme://user:password@host" in `text` with
-// "****" ("https://user:****@host/..."). Text without credentials is returned
-// unchanged.
+// "****" ("https://user:****@host/..."). A URL ends at white space or a
+// quote; its password runs from the first ":" to its last "@", so a password
+// written with "/", "?", "#" or "@" in it stays hidden too. Text without
+// credentials is returned unchanged.
 std::string redact_credentials(std::string_view text);
 
 }  // namespace quorl

@@ -20,6 +20,9 @@ TEST(RedactTest, HidesPasswordsOnlyWhereThereAreCredentials) {
     EXPECT_EQ(redact_credentials("https://:@host/simple"), "https://:****@host/simple");
     EXPECT_EQ(redact_credentials("https://host/simple user@mail"), "https://host/simple user@mail");
     EXPECT_EQ(redact_credentials("https://token@host/x"), "https://token@host/x");
+    // Passwords go into URLs unescaped: every character of them stays hidden.
+    EXPECT_EQ(redact_credentials("'https://bob:p/a?s#s@w:rd@host/simple'"), "'https://bob:****@host/simple'");
+    EXPECT_EQ(redact_credentials("https://host:8080/simple\thttps://u:p@h"), "https://host:8080/simple\thttps://u:****@h");
 }
 
 class FilesTest : public testing::Test {
