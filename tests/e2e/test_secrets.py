@@ -58,7 +58,7 @@ def test_default_indexes_from_the_environment_stay_hidden(exe, resolve_env, tmp_
 # pip's error line quotes a URL with a password that white space or a quote
 # would end; and pip writes one 10 MB line.
 QUOTED_PASSWORD = 'pa"ss wo\'rd'
-@pytest.mark.parametrize("says, times", [
+@pytest.mark.parametrize("says, times", ids=["quote-and-space", "10-MB-line"], argvalues=[
     (f"ERROR: 401 from https://alice:{QUOTED_PASSWORD}@pypi.example.internal/simple", 1),
     (f"https://alice:{QUOTED_PASSWORD}@h " + "x" * 1000, 10_000),
 ])
@@ -68,13 +68,13 @@ def test_pips_error_lines_are_passed_on_without_passwords_and_bounded(exe, resol
                      FAKE_PIP="say", FAKE_PIP_SAYS=says, FAKE_PIP_TIMES=times)
     assert result.returncode == 1
     text = shown(result)
-    for piece in (QUOTED_PASSWORD, 'pa"ss', "wo'rd"):
-        assert piece not in text
+    # Compared in a list: pytest would diff a 10 MB text for ages.
+    assert [piece for piece in (QUOTED_PASSWORD, 'pa"ss', "wo'rd") if piece in text] == []
+    assert len(result.stderr) < 16_000
     assert text.splitlines()[-1] == "Error: Error installing dependencies"
     if times == 1:
         assert "ERROR: 401 from https://alice:****@pypi.example.internal/simple" in text.splitlines()
     else:
-        assert len(result.stderr) < 16_000
         assert "bytes of pip's output left out" in text
 
 
