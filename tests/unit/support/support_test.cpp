@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/redact.h"
+#include "support/url_credentials.h"
 
 namespace quorl {
 namespace {
@@ -23,6 +24,44 @@ TEST(RedactTest, HidesPasswordsOnlyWhereThereAreCredentials) {
     // Passwords go into URLs unescaped: every character of them stays hidden.
     EXPECT_EQ(redact_credentials("'https://bob:p/a?s#s@w:rd@host/simple'"), "'https://bob:****@host/simple'");
     EXPECT_EQ(redact_credentials("https://host:8080/simple\thttps://u:p@h"), "https://host:8080/simple\thttps://u:****@h");
+}
+
+TEST(RedactTest, HidesRememberedSecretsWhateverTheyHold) {
+    // A password a URL pattern cannot delimit: a quote and a space in it.
+    remember_url_secrets("--index=https://zed:q%22uo%20te@h/x");
+    remember_secret("****");
+    EXPECT_EQ(redact_credentials("pip: https://zed:q\"uo te@h/x, q%22uo%20te, q%22uo te"),
+              "pip: https://zed:****@h/x, ****, q%22uo te");
+}
+
+TEST(UrlCredentialsTest, SplitsUserInfoAsPipReadsIt) {
+    struct Case {
+        const char* url;
+        const char* without;
+        const char* host;
+        const char* login;
+        const char* password;
+        bool has_password;
+    };
+    for (const Case& c : {
+             Case{"https://bob:s3cr3t@host:8080/simple", "https://host:8080/simple", "host", "bob", "s3cr3t", true},
+             Case{"https://a%40b:p%2Fw%20x%zz@h/s", "https://h/s", "h", "a@b", "p/w x%zz", true},
+             // Written as it is: the password runs to the last "@".
+             Case{"https://bob:p/a?s#s@w:rd@host/simple", "https://host/simple", "host", "bob", "p/a?s#s@w:rd", true},
+             Case{"https://token@host/x", "https://host/x", "host", "token", "", false},
+         }) {
+        const std::optional<UrlCredentials> found = url_credentials(c.url);
+        ASSERT_TRUE(found) << c.url;
+        EXPECT_EQ(found->url_without_credentials, c.without);
+        EXPECT_EQ(found->host, c.host);
+        EXPECT_EQ(found->login, c.login);
+        EXPECT_EQ(found->password, c.password);
+        EXPECT_EQ(found->has_password, c.has_password);
+    }
+    for (const char* plain : {"u1", "https://host/simple", "https://host:8080/a@b", "host:1@x"}) {
+        EXPECT_FALSE(url_credentials(plain)) << plain;
+    }
+    EXPECT_EQ(percent_decode(percent_encode("a b/%\"\xff", "/")), "a b/%\"\xff");
 }
 
 class FilesTest : public testing::Test {
@@ -84,6 +123,18 @@ TEST(ProcessTest, LargeOutputOnBothStreamsDoesNotBlock) {
         {StreamMode::Capture, StreamMode::Capture});
     EXPECT_EQ(big.out.size(), 300000u);
     EXPECT_EQ(big.err.size(), 300000u);
+}
+
+TEST(ProcessTest, SetsEnvironmentAndKeepsTheLastBytesOfEndlessOutput) {
+    ProcessOptions options{StreamMode::Capture, StreamMode::Capture};
+    options.environment = {{"QUORL_TEST_VALUE", "given"}};
+    options.keep_last_bytes = 1000;
+    const ProcessResult result =
+        run_process({"sh", "-c", "echo $QUORL_TEST_VALUE; head -c 300000 /dev/zero >&2; echo end >&2"}, options);
+    EXPECT_EQ(result.out, "given\n");
+    EXPECT_EQ(result.err.size(), 1000u);
+    EXPECT_EQ(result.err.substr(996), "end\n");
+    EXPECT_EQ(result.err_dropped, 299004u);
 }
 
 }  // namespace
