@@ -7,6 +7,7 @@
 #include "resolution/requirement_line.h"
 #include "support/errors.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "test_support.h"
 
 namespace quorl {
@@ -53,6 +54,41 @@ TEST(RequirementLineTest, SplitsLogicalLinesWithCommentsAndContinuations) {
     EXPECT_EQ(lines[2].text, "last");
 }
 
+// The fast path for plain "name==version" lines must take only lines the
+// full parser reads as themselves, and reading a file through it must give
+// what the full parser gives.
+TEST_F(PinnedFileTest, PlainPinFastPathAgreesWithTheFullParser) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"numpy==1.19.2", true}, {"Flask_Login.x-Y==0.5.0", true}, {"A1==00.01", true},
+        {"a==" + std::string(19, '9'), true}, {"a==" + std::string(20, '9'), false},
+        {"a==1.0rc1", false}, {"a==1.0.post1", false}, {"a==1.0+local", false}, {"a==v1", false},
+        {"a==1.*", false}, {"a==1.", false}, {"a==.1", false}, {"a==1..2", false}, {"a===1.0", false},
+        {"a == 1.0", false}, {"a==1.0\t", false}, {"a[x]==1.0", false}, {"a==1.0;python_version<'3'", false},
+        {"a==1.0,!=2", false}, {"a==1==2", false}, {"a-==1", false}, {"_a==1", false}, {"a==", false},
+        {"==1", false}, {"a>=1", false}, {"a@ https://h/a.whl", false}, {"-r x.txt", false}, {"caf\xc3\xa9==1", false},
+    };
+    std::string file = "# header\r\n  Upper_Case.name==2.0  # why\r\n";
+    for (const auto& [line, plain] : cases) {
+        EXPECT_EQ(plain_pin(line).has_value(), plain) << line;
+        if (plain) EXPECT_EQ(normalise_requirement(line), line);
+        if (plain) file += line + "\n";
+    }
+    file += "continued==1.\\\n  2\nsix==1.16.0 ; python_version < \"3\"\nx[y]==3\nx_z===4\nnumpy==9\n";
+
+    // What the full parser alone reads from the same file.
+    VersionsMap expected;
+    for (const RequirementLine& line : logical_requirement_lines(file)) {
+        const std::vector<std::string> parts = text::split(normalise_requirement(line.text), "==");
+        ASSERT_EQ(parts.size(), 2u) << line.text;
+        expected.set(Package::from_string(parts[0]).name(), parts[1]);
+    }
+    const auto path = write(file);
+    EXPECT_EQ(RequirementGenerator::read_requirements_versions(path), expected);
+    ASSERT_TRUE(expected.contains("continued"));
+    EXPECT_EQ(*expected.find("continued"), "1.2");
+    EXPECT_EQ(RequirementGenerator::read_requirements(path).back(), "numpy==9");
+}
+
 TEST_F(PinnedFileTest, ReadsEntriesAndVersions) {
     const auto path = write(
         "numpy==1.19.2\n\n# comment\npandas == 1.1.3  # why\nuvicorn[standard]==0.20.0\n"
@@ -80,6 +116,7 @@ TEST_F(PinnedFileTest, RejectsUnpinnedDoublyPinnedAndOptionLines) {
         {"a==1,==2\n", "too many values to unpack (expected 2)"},
         {"numpy==1.0\n--index-url https://bob:secret@host/simple\n", nullptr},
         {"-r base.txt\n", nullptr},
+        {"scipy>=1.0\n-r base.txt\n", nullptr},  // a line that does not parse comes before an unpinned one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
