@@ -22,6 +22,9 @@ TEST(PrintableTest, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
         {"next line \xC2\x85 separator \xE2\x80\xA8", "next line \\u0085 separator \\u2028"},
         {"C:\\path \\n stays", "C:\\path \\n stays"},
         {"https://bob:s3cr3t@host/simple", "https://bob:****@host/simple"},
+        // Escapes at either end of the plain runs that are copied whole.
+        {"\x1f \x7f~\x01", "\\x1f \\x7f~\\x01"},
+        {"\xC3\xA9\n\x80x\xE2\x80\xA9", "\xC3\xA9\\n\\x80x\\u2029"},
     };
     for (const auto& c : cases) EXPECT_EQ(printable_line(c.in), c.shown) << c.in;
 }
