@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/errors.h"
+#include "support/redact.h"
 
 namespace quorl {
 namespace {
@@ -22,6 +23,9 @@ TEST(PrintableTest, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
         {"next line \xC2\x85 separator \xE2\x80\xA8", "next line \\u0085 separator \\u2028"},
         {"C:\\path \\n stays", "C:\\path \\n stays"},
         {"https://bob:s3cr3t@host/simple", "https://bob:****@host/simple"},
+        // Escapes at either end of the plain runs that are copied whole.
+        {"\x1f \x7f~\x01", "\\x1f \\x7f~\\x01"},
+        {"\xC3\xA9\n\x80x\xE2\x80\xA9", "\xC3\xA9\\n\\x80x\\u2029"},
     };
     for (const auto& c : cases) EXPECT_EQ(printable_line(c.in), c.shown) << c.in;
 }
@@ -41,6 +45,26 @@ TEST(PrintableTest, CutsTheMiddleOfLongTextAtCharacterBoundaries) {
     // Stray continuation bytes cost at most three bytes of the kept text.
     const std::string stray(2 * PRINTABLE_LIMIT, '\x80');
     EXPECT_EQ(printable_line(stray).find(" ... ("), 4 * (head - 3));
+}
+
+// Plain printable ASCII is its own printable form, and is told apart from
+// every other byte wherever that byte sits in the text.
+TEST(PrintableTest, AnyOtherByteAnywhereIsEscaped) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t at = 0; at < 17; ++at) {
+            std::string text(17, 'a');
+            text[at] = static_cast<char>(byte);
+            const bool plain = byte >= 0x20 && byte < 0x7F;
+            EXPECT_EQ(printable_line(text) == text, plain) << byte << " at " << at;
+        }
+    }
+}
+
+// Plain text takes a shorter way: a secret in it is still hidden.
+TEST(PrintableTest, HidesRememberedSecretsInPlainText) {
+    remember_secret("plain-s3cret");
+    EXPECT_EQ(printable_line("token plain-s3cret refused"), "token **** refused");
+    EXPECT_EQ(printable_line("token plain-s3cret refused", "pip's output"), "token **** refused");
 }
 
 // what() ends at the first NUL: a message quoting a binary file must not
