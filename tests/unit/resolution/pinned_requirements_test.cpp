@@ -67,13 +67,17 @@ TEST_F(PinnedFileTest, PlainPinFastPathAgreesWithTheFullParser) {
         {"a==1.0,!=2", false}, {"a==1==2", false}, {"a-==1", false}, {"_a==1", false}, {"a==", false},
         {"==1", false}, {"a>=1", false}, {"a@ https://h/a.whl", false}, {"-r x.txt", false}, {"caf\xc3\xa9==1", false},
     };
+    // The reader scans plain lines itself, up to any line break.
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\v", "\xe2\x80\xa8"};
     std::string file = "# header\r\n  Upper_Case.name==2.0  # why\r\n";
     for (const auto& [line, plain] : cases) {
         EXPECT_EQ(plain_pin(line).has_value(), plain) << line;
         if (plain) EXPECT_EQ(normalise_requirement(line), line);
-        if (plain) file += line + "\n";
+        if (plain) file += line + breaks[file.size() % breaks.size()];
     }
-    file += "continued==1.\\\n  2\nsix==1.16.0 ; python_version < \"3\"\nx[y]==3\nx_z===4\nnumpy==9\n";
+    // A plain-looking line that continues another, and plain starts of lines that are not plain.
+    file += "continued==1.\\\n  2\njoin \\\ned==3\nsix==1.16.0 ; python_version < \"3\"\nx[y]==3\nx_z===4\n";
+    file += "rc==1.0rc1\nlocal==1.0+local\nnumpy==9";
 
     // What the full parser alone reads from the same file.
     VersionsMap expected;
@@ -84,7 +88,7 @@ TEST_F(PinnedFileTest, PlainPinFastPathAgreesWithTheFullParser) {
     }
     const auto path = write(file);
     EXPECT_EQ(RequirementGenerator::read_requirements_versions(path), expected);
-    ASSERT_TRUE(expected.contains("continued"));
+    ASSERT_TRUE(expected.contains("continued") && expected.contains("joined"));
     EXPECT_EQ(*expected.find("continued"), "1.2");
     EXPECT_EQ(RequirementGenerator::read_requirements(path).back(), "numpy==9");
 }
@@ -109,24 +113,24 @@ TEST_F(PinnedFileTest, ReadsEntriesAndVersions) {
 TEST_F(PinnedFileTest, RejectsUnpinnedDoublyPinnedAndOptionLines) {
     struct Case {
         const char* content;
-        const char* message;
+        const char* message;  // or, for a line that does not parse, where it is
     };
     const std::vector<Case> cases = {
         {"numpy==1.0\nscipy>=1.0\n", "Requirement scipy>=1.0 is not pinned"},
         {"a==1,==2\n", "too many values to unpack (expected 2)"},
-        {"numpy==1.0\n--index-url https://bob:secret@host/simple\n", nullptr},
-        {"-r base.txt\n", nullptr},
-        {"scipy>=1.0\n-r base.txt\n", nullptr},  // a line that does not parse comes before an unpinned one
+        {"numpy==1.0\r\n\nsix==1.0\r--index-url https://bob:secret@host/simple\n", "pins.txt, line 4: "},
+        {"-r base.txt\n", "pins.txt, line 1: "},
+        {"scipy>=1.0\n-r base.txt\n", "pins.txt, line 2: "},  // a line that does not parse comes before an unpinned one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         const std::string message = test::expect_error_message<ValueError>(
             [&] { RequirementGenerator::read_requirements_versions(write(c.content)); });
-        if (c.message != nullptr) {
-            EXPECT_EQ(message, c.message);
-        } else {
-            EXPECT_NE(message.find("pins.txt, line"), std::string::npos) << message;
+        if (std::string_view(c.message).starts_with("pins.txt")) {
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
             EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message, c.message);
         }
     }
     EXPECT_THROW(RequirementGenerator::read_requirements(dir_ / "missing.txt"), OsError);
