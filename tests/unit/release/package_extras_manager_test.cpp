@@ -13,10 +13,8 @@ TEST(PackageExtrasManagerTest, IndexUrlsCarryCredentialsOnlyWhenSet) {
         const char* prefix;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, std::nullopt, "https://host.test/"},
-        {"", "", "https://:@host.test/"},
-        {"bob", std::nullopt, "https://bob:@host.test/"},
-        {std::nullopt, "s3cr3t", "https://:s3cr3t@host.test/"},
+        {std::nullopt, std::nullopt, "https://host.test/"}, {"", "", "https://:@host.test/"},
+        {"bob", std::nullopt, "https://bob:@host.test/"},   {std::nullopt, "s3cr3t", "https://:s3cr3t@host.test/"},
         {"bob", "s3cr3t", "https://bob:s3cr3t@host.test/"},
     };
     for (const Case& c : cases) {

@@ -21,14 +21,14 @@ namespace {
 TEST(RedactTest, HidesPasswordsOnlyWhereThereAreCredentials) {
     EXPECT_EQ(redact_credentials("https://bob:s3cr3t@host/repository/pypi-all/simple"),
               "https://bob:****@host/repository/pypi-all/simple");
-    EXPECT_EQ(redact_credentials("a https://u:p@h/x and http://v:q@i/y"),
-              "a https://u:****@h/x and http://v:****@i/y");
+    EXPECT_EQ(redact_credentials("a https://u:p@h/x and http://v:q@i/y"), "a https://u:****@h/x and http://v:****@i/y");
     EXPECT_EQ(redact_credentials("https://:@host/simple"), "https://:****@host/simple");
     EXPECT_EQ(redact_credentials("https://host/simple user@mail"), "https://host/simple user@mail");
     EXPECT_EQ(redact_credentials("https://token@host/x"), "https://token@host/x");
     // Passwords go into URLs unescaped: every character of them stays hidden.
     EXPECT_EQ(redact_credentials("'https://bob:p/a?s#s@w:rd@host/simple'"), "'https://bob:****@host/simple'");
-    EXPECT_EQ(redact_credentials("https://host:8080/simple\thttps://u:p@h"), "https://host:8080/simple\thttps://u:****@h");
+    EXPECT_EQ(redact_credentials("https://host:8080/simple\thttps://u:p@h"),
+              "https://host:8080/simple\thttps://u:****@h");
 }
 
 TEST(RedactTest, HidesRememberedSecretsWhateverTheyHold) {
@@ -170,8 +170,8 @@ TEST(ProcessTest, ChildReadsNoInputAndAFloodIsStopped) {
 }
 
 TEST(ProcessTest, CapturesBothStreamsAndReportsStatusAndSignal) {
-    const ProcessResult ok = run_process({"sh", "-c", "echo out; echo err >&2; exit 3"},
-                                         {StreamMode::Capture, StreamMode::Capture});
+    const ProcessResult ok =
+        run_process({"sh", "-c", "echo out; echo err >&2; exit 3"}, {StreamMode::Capture, StreamMode::Capture});
     EXPECT_EQ(ok.out, "out\n");
     EXPECT_EQ(ok.err, "err\n");
     EXPECT_EQ(ok.exit_status, 3);
@@ -184,9 +184,8 @@ TEST(ProcessTest, CapturesBothStreamsAndReportsStatusAndSignal) {
 }
 
 TEST(ProcessTest, LargeOutputOnBothStreamsDoesNotBlock) {
-    const ProcessResult big = run_process(
-        {"sh", "-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"},
-        {StreamMode::Capture, StreamMode::Capture});
+    const ProcessResult big = run_process({"sh", "-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"},
+                                          {StreamMode::Capture, StreamMode::Capture});
     EXPECT_EQ(big.out.size(), 300000u);
     EXPECT_EQ(big.err.size(), 300000u);
 }
