@@ -31,6 +31,30 @@ TEST(PrintableTest, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
     for (const auto& c : cases) EXPECT_EQ(printable_line(c.in), c.shown) << c.in;
 }
 
+TEST(PrintableTest, StandardOutputEscapesControlsOnlyAndNeitherHidesNorCuts) {
+    const std::string long_name(3 * PRINTABLE_LIMIT, 'a');
+    const struct {
+        std::string in;
+        std::string shown;
+    } cases[] = {
+        {"requests[socks] \xE2\x94\x9C\xE2\x94\x80 donn\xC3\xA9"
+         "es",
+         "requests[socks] \xE2\x94\x9C\xE2\x94\x80 donn\xC3\xA9"
+         "es"},
+        {"x\x1b"
+         "cy \xC2\x9B"
+         "2J \x9B",
+         "x\\x1bcy \\u009b2J \\x9b"},
+        {"https://bob:s3cr3t@host/simple", "https://bob:s3cr3t@host/simple"},
+        {long_name, long_name},
+    };
+    for (const auto& c : cases) {
+        std::string out = "kept ";
+        append_escaped_controls(out, c.in);
+        EXPECT_EQ(out, "kept " + c.shown);
+    }
+}
+
 TEST(PrintableTest, CutsTheMiddleOfLongTextAtCharacterBoundaries) {
     const std::size_t head = PRINTABLE_LIMIT * 3 / 4, tail = PRINTABLE_LIMIT / 4;
     EXPECT_EQ(printable_line(std::string(PRINTABLE_LIMIT, 'a')), std::string(PRINTABLE_LIMIT, 'a'));
