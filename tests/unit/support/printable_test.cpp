@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "support/errors.h"
@@ -29,6 +30,45 @@ TEST(PrintableTest, EscapesWhatWouldBreakTheLineAndKeepsTheRest) {
         {"\xC3\xA9\n\x80x\xE2\x80\xA9", "\xC3\xA9\\n\\x80x\\u2029"},
     };
     for (const auto& c : cases) EXPECT_EQ(printable_line(c.in), c.shown) << c.in;
+}
+
+TEST(PrintableTest, StandardOutputEscapesControlsOnlyAndNeitherHidesNorCuts) {
+    const std::string long_name(3 * PRINTABLE_LIMIT, 'a');
+    const struct {
+        std::string in;
+        std::string shown;
+    } cases[] = {
+        {"requests[socks] \xE2\x94\x9C\xE2\x94\x80 donn\xC3\xA9"
+         "es",
+         "requests[socks] \xE2\x94\x9C\xE2\x94\x80 donn\xC3\xA9"
+         "es"},
+        {"x\x1b"
+         "cy \xC2\x9B"
+         "2J \x9B",
+         "x\\x1bcy \\u009b2J \\x9b"},
+        {"https://bob:s3cr3t@host/simple", "https://bob:s3cr3t@host/simple"},
+        {long_name, long_name},
+    };
+    for (const auto& c : cases) {
+        std::string out = "kept ";
+        append_escaped_controls(out, c.in);
+        EXPECT_EQ(out, "kept " + c.shown);
+    }
+}
+
+// The check that lets well-formed text through unchanged agrees with the
+// escaping itself, on bytes around every boundary of UTF-8.
+TEST(PrintableTest, StandardOutputKeepsExactlyWhatNeedsNoEscape) {
+    const unsigned char bytes[] = {0x00, 0x1b, 'a',  0x7f, 0x80, 0x8f, 0x90, 0x9b, 0x9f, 0xa0, 0xa8, 0xa9,
+                                   0xbf, 0xc1, 0xc2, 0xc3, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int n = random() % 6; n > 0; --n) text += static_cast<char>(bytes[random() % sizeof bytes]);
+        std::string out;
+        append_escaped_controls(out, text);
+        ASSERT_EQ(out, printable_line(text)) << testing::PrintToString(text);
+    }
 }
 
 TEST(PrintableTest, CutsTheMiddleOfLongTextAtCharacterBoundaries) {
