@@ -10,6 +10,7 @@ import pytest
 from fakes import PIP_TOOLS_VERSIONS, FakeVenv, ResolveEnv, install_pip_tools, write_script
 from pykit import SYSTEM_PYTHON, LocalIndex, build_wheel, canonical, make_venv, pip_environment
 
+PYTHON_37 = Path("/root/.pyenv/versions/3.7.16/bin/python")
 FLAGS = ["-q", "--no-annotate", "--no-header", "--no-emit-find-links", "--no-emit-index-url",
          "--no-emit-options", "--no-emit-trusted-host"]
 
@@ -135,6 +136,52 @@ def test_defaults_use_install_root_and_private_indexes_without_leaking_credentia
     assert not Path(netrc["path"]).parent.exists()
     assert (work / "resolved.txt").read_text() == "numpy==1.19.2\n"
     assert password not in result.stderr
+
+
+# A user's netrc that Python's netrc module rejects as a whole (git's helper
+# writes "protocol"; a truncated entry) is left out, once per run, and the
+# run's credentials reach pip-compile and pip all the same.
+@pytest.mark.parametrize("users_netrc, fault", [
+    ("machine github.com login u password p protocol https\n", "bad follower token 'protocol' (line 1)"),
+    ("machine a.example login a password b\nmachine github.com login u password", "(after its last line)"),
+])
+def test_a_users_netrc_python_rejects_costs_no_credentials(run_tool, standin, tmp_path, users_netrc, fault):
+    home = tmp_path / "home"
+    home.mkdir()
+    (home / ".netrc").write_text(users_netrc)
+    (tmp_path / "in.txt").write_text("numpy\n")
+    standin.env.update({"STANDIN_OUTPUT": "numpy==1.19.2\n", "HOME": str(home), "PIP_RETRIES": "0"})
+    result = run_tool(["resolve", "in.txt", "out.txt", "-i", "http://bob:s3cr3t@127.0.0.1:9/simple", "--install"],
+                      env=standin.env, cwd=tmp_path, check=1)
+    assert result.stderr.splitlines()[-1] == "Error: Error installing dependencies"
+    assert standin.recorded_netrc()["hosts"] == {"127.0.0.1": ["bob", "", "s3cr3t"]}
+    [warning] = [line for line in result.stderr.splitlines() if ".netrc" in line]
+    assert warning.startswith(f"WARNING: {home / '.netrc'} does not suit Python's netrc module of "), warning
+    assert fault in warning and "its entries are left out" in warning
+
+
+def test_a_carriage_return_in_a_password_is_refused(run_tool, standin, tmp_path):
+    (tmp_path / "in.txt").write_text("numpy\n")
+    result = run_tool(["resolve", "in.txt", "out.txt", "-i", "http://bob:pa%0Dss@127.0.0.1:9/simple"],
+                      env=standin.env, cwd=tmp_path, check=1)
+    assert result.stderr.splitlines() == ["Error: The credentials for 127.0.0.1 hold a carriage return, which no netrc "
+                                          "file carries (pip would read a newline in its place): refusing to send "
+                                          "pip other credentials"]
+    assert not standin.record.exists()
+
+
+@pytest.mark.skipif(not PYTHON_37.exists(), reason="no Python 3.7 here")
+def test_python_before_3_11_reads_the_credentials_as_given(run_tool, tmp_path):
+    # Python's netrc module before 3.11 keeps the quotes of a quoted token.
+    s = StandinEnv(tmp_path, "beside")
+    (s.bin / "python").unlink()
+    (s.bin / "python").symlink_to(PYTHON_37)
+    (s.bin / "pip-compile").write_text(STANDIN.replace(SYSTEM_PYTHON, str(PYTHON_37), 1))
+    (tmp_path / "in.txt").write_text("numpy\n")
+    s.env["STANDIN_OUTPUT"] = "numpy==1.19.2\n"
+    run_tool(["resolve", "in.txt", "out.txt", "-i", "http://bob:s3cr3t@127.0.0.1:9/simple"], env=s.env, cwd=tmp_path,
+             check=0)
+    assert s.recorded_netrc()["hosts"] == {"127.0.0.1": ["bob", None, "s3cr3t"]}
 
 
 @pytest.mark.parametrize("status", [2, 3])
@@ -277,9 +324,6 @@ def test_each_pip_compile_7_gives_the_same_pinned_file_and_pins(run_tool, tmp_pa
     pins = {name: pin["version"] for name, pin in RESOLUTION.items() if name not in ("sklearn", "setuptools")}
     for name, version_pinned in pins.items():
         assert release[canonical(name)] == [f"{canonical(name)}=={version_pinned}"], release
-
-
-PYTHON_37 = Path("/root/.pyenv/versions/3.7.16/bin/python")
 
 
 @pytest.mark.skipif(not PYTHON_37.exists(), reason="no Python 3.7 here")
