@@ -7,8 +7,10 @@ from pathlib import Path
 
 import pytest
 
-from pykit import SYSTEM_PYTHON, LocalIndex, build_wheel, make_venv, pip_environment
+from fakes import PIP_TOOLS_VERSIONS, FakeVenv, ResolveEnv, install_pip_tools, write_script
+from pykit import SYSTEM_PYTHON, LocalIndex, build_wheel, canonical, make_venv, pip_environment
 
+PYTHON_37 = Path("/root/.pyenv/versions/3.7.16/bin/python")
 FLAGS = ["-q", "--no-annotate", "--no-header", "--no-emit-find-links", "--no-emit-index-url",
          "--no-emit-options", "--no-emit-trusted-host"]
 
@@ -136,6 +138,53 @@ def test_defaults_use_install_root_and_private_indexes_without_leaking_credentia
     assert password not in result.stderr
 
 
+# A user's netrc that Python's netrc module rejects as a whole (git's helper
+# writes "protocol"; a truncated entry) is left out, once per run, and the
+# run's credentials reach pip-compile and pip all the same.
+@pytest.mark.parametrize("users_netrc, fault", [
+    ("machine github.com login u password p protocol https\n", "(bad follower token (line 1))"),
+    ("machine a.example login a password b\nmachine github.com login u password", "token (after its last line)"),
+])
+def test_a_users_netrc_python_rejects_costs_no_credentials(run_tool, standin, tmp_path, users_netrc, fault):
+    home = tmp_path / "home"
+    home.mkdir()
+    (home / ".netrc").write_text(users_netrc)
+    (tmp_path / "in.txt").write_text("numpy\n")
+    standin.env.update({"STANDIN_OUTPUT": "numpy==1.19.2\n", "HOME": str(home), "PIP_RETRIES": "0"})
+    result = run_tool(["resolve", "in.txt", "out.txt", "-i", "http://bob:s3cr3t@127.0.0.1:9/simple", "--install"],
+                      env=standin.env, cwd=tmp_path, check=1)
+    assert result.stderr.splitlines()[-1] == "Error: Error installing dependencies"
+    assert standin.recorded_netrc()["hosts"] == {"127.0.0.1": ["bob", "", "s3cr3t"]}
+    [warning] = [line for line in result.stderr.splitlines() if ".netrc" in line]
+    assert warning.startswith(f"WARNING: {home / '.netrc'} does not suit Python's netrc module of "), warning
+    assert fault in warning and "its entries are left out" in warning
+    assert "'" not in warning.replace("Python's", ""), "the parser's token, perhaps a password, is not shown"
+
+
+def test_a_carriage_return_in_a_password_is_refused(run_tool, standin, tmp_path):
+    (tmp_path / "in.txt").write_text("numpy\n")
+    result = run_tool(["resolve", "in.txt", "out.txt", "-i", "http://bob:pa%0Dss@127.0.0.1:9/simple"],
+                      env=standin.env, cwd=tmp_path, check=1)
+    assert result.stderr.splitlines() == ["Error: The credentials for 127.0.0.1 hold a carriage return, which no netrc "
+                                          "file carries (pip would read a newline in its place): refusing to send "
+                                          "pip other credentials"]
+    assert not standin.record.exists()
+
+
+@pytest.mark.skipif(not PYTHON_37.exists(), reason="no Python 3.7 here")
+def test_python_before_3_11_reads_the_credentials_as_given(run_tool, tmp_path):
+    # Python's netrc module before 3.11 keeps the quotes of a quoted token.
+    s = StandinEnv(tmp_path, "beside")
+    (s.bin / "python").unlink()
+    (s.bin / "python").symlink_to(PYTHON_37)
+    (s.bin / "pip-compile").write_text(STANDIN.replace(SYSTEM_PYTHON, str(PYTHON_37), 1))
+    (tmp_path / "in.txt").write_text("numpy\n")
+    s.env["STANDIN_OUTPUT"] = "numpy==1.19.2\n"
+    run_tool(["resolve", "in.txt", "out.txt", "-i", "http://bob:s3cr3t@127.0.0.1:9/simple"], env=s.env, cwd=tmp_path,
+             check=0)
+    assert s.recorded_netrc()["hosts"] == {"127.0.0.1": ["bob", None, "s3cr3t"]}
+
+
 @pytest.mark.parametrize("status", [2, 3])
 def test_failing_pip_compile_ends_with_its_status_after_the_error_log(run_tool, standin, tmp_path, status):
     (tmp_path / "in.txt").write_text("numpy\n")
@@ -165,6 +214,7 @@ def index(tmp_path_factory):
     build_wheel(wheels, "beta", "2.0")
     build_wheel(wheels, "Zeta_Pkg", "0.3", extras={"fast": ["gamma==1.1"]})
     build_wheel(wheels, "gamma", "1.1", requires=["setuptools"])
+    build_wheel(wheels, "Delta", "1.0", extras={"viz": ["beta"], "all": []})
     build_wheel(wheels, "setuptools", "99.0")
     with LocalIndex(wheels) as local:
         yield local
@@ -190,13 +240,16 @@ def installed_versions(venv):
 
 
 def test_pip_fallback_pins_and_installs_into_a_fresh_venv(run_tool, venv, index, tmp_path):
-    (tmp_path / "in.txt").write_text("# roots\nalpha\n")
+    (tmp_path / "in.txt").write_text("# roots\nalpha\ndelta[viz,all]\n")
     result = run_tool(["resolve", "in.txt", "pinned.txt", "-i", index.url, "-d", "127.0.0.1", "--install"],
                       env=venv_env(venv, index), cwd=tmp_path, check=0)
     assert result.stdout == "Generating pinned.txt from in.txt\nInstalling dependencies...\n"
     assert "pip-compile" in result.stderr and "pip's own resolver" in result.stderr
+    # The lines pip-compile writes: extras asked of a package (by the input or
+    # a requirement) kept, setuptools commented out at the end.
     assert (tmp_path / "pinned.txt").read_text() == (
-        "alpha==1.0\nbeta==2.0\ngamma==1.1\nzeta-pkg==0.3\n")
+        "alpha==1.0\nbeta==2.0\ndelta[all,viz]==1.0\ngamma==1.1\nzeta-pkg[fast]==0.3\n\n"
+        "# The following packages are considered to be unsafe in a requirements file:\n# setuptools\n")
     installed = installed_versions(venv)
     for name, version in {"alpha": "1.0", "beta": "2.0", "gamma": "1.1", "Zeta_Pkg": "0.3"}.items():
         assert installed.get(name) == version, installed
@@ -228,3 +281,62 @@ def test_failed_install_shows_pips_error_without_credentials(run_tool, venv, ind
     assert lines[-1] == "Error: Error installing dependencies"
     assert any("beta==7.0" in line for line in lines[:-1]), result.stderr
     assert "s3cr3t" not in result.stderr
+
+
+# --- pip-compile 7.x as each version writes, and which one runs -------------
+
+# One resolution of the product's roots, the same for every version.
+RESOLUTION = {
+    "corvaneth-quorl-tessaly": {"version": "2.1.0", "extras": ["viz", "all"], "via": ["-r in.txt"]},
+    "corvaneth-quorl-glimwork": {"version": "1.0", "via": ["-r in.txt"]},
+    "Corvaneth_Quorl_Glimwork-Internal": {"version": "1.0", "via": ["corvaneth-quorl-glimwork"]},
+    "corvaneth-quorl-ravelin-interface": {"version": "1.0", "via": ["corvaneth-quorl-tessaly"]},
+    "numpy": {"version": "1.19.2", "via": ["corvaneth-quorl-tessaly", "pandas"]},
+    "pandas": {"version": "1.1.5", "via": ["corvaneth-quorl-tessaly"]},
+    "sklearn": {"version": "0.0.post1", "via": ["-r in.txt"]},
+    "setuptools": {"version": "68.0.0", "via": ["numpy"]},
+}
+CLEANED = ("corvaneth-quorl-glimwork==1.0\ncorvaneth-quorl-glimwork-internal==1.0\n"
+           "corvaneth-quorl-ravelin-interface==1.0\ncorvaneth-quorl-tessaly[all,viz]==2.1.0\nnumpy==1.19.2\n"
+           "pandas==1.1.5\n\n# The following packages are considered to be unsafe in a requirements file:\n"
+           "# setuptools\n")
+
+
+@pytest.mark.parametrize("version", PIP_TOOLS_VERSIONS)
+def test_each_pip_compile_7_gives_the_same_pinned_file_and_pins(run_tool, tmp_path, version):
+    # The environment's pip-tools runs as a module, ahead of a pip-compile on
+    # PATH of the same interpreter (which would fail); the previous file had
+    # CRLF line ends, which pip-compile keeps.
+    venv = FakeVenv(tmp_path / "venv")
+    install_pip_tools(venv, version, script=False)
+    tools = tmp_path / "tools"
+    tools.mkdir()
+    write_script(tools / "pip-compile", f"#!{SYSTEM_PYTHON}\nimport sys; sys.exit(3)\n")
+    (tmp_path / "in.txt").write_text("corvaneth-quorl-tessaly[viz,all]\ncorvaneth-quorl-glimwork\nsklearn\n")
+    (tmp_path / "pinned.txt").write_bytes(b"numpy==1.0\r\n")
+    env = venv.env(STANDIN_RESOLUTION=json.dumps(RESOLUTION), STANDIN_RECORD=tmp_path / "record.json",
+                   PATH=os.pathsep.join([str(tools), system_path_without_pip_compile()]))
+    run_tool(["resolve", "in.txt", "pinned.txt"], env=env, cwd=tmp_path, check=0)
+    assert json.loads((tmp_path / "record.json").read_text())[:3] == ["compile", "in.txt", "--resolver=backtracking"]
+    assert (tmp_path / "pinned.txt").read_bytes() == CLEANED.encode()
+    # The pins read back, as the release file lists them one by one.
+    run_tool(["release", "pinned.txt", "release.json"], env=env, cwd=tmp_path, check=0)
+    release = json.loads((tmp_path / "release.json").read_text())
+    pins = {name: pin["version"] for name, pin in RESOLUTION.items() if name not in ("sklearn", "setuptools")}
+    for name, version_pinned in pins.items():
+        assert release[canonical(name)] == [f"{canonical(name)}=={version_pinned}"], release
+
+
+@pytest.mark.skipif(not PYTHON_37.exists(), reason="no Python 3.7 here")
+def test_pip_compile_on_path_for_another_python_is_set_aside_for_the_environments_pip(run_tool, tmp_path):
+    env = ResolveEnv(tmp_path, pip_compile=False)
+    tools = tmp_path / "tools"
+    tools.mkdir()
+    write_script(tools / "pip-compile", f"#!{PYTHON_37}\nimport sys; sys.exit(3)\n")
+    variables = env.env(FAKE_PIP="report", FAKE_PINS="numpy==1.19.2,zipp==3.15.0")
+    variables["PATH"] = os.pathsep.join([str(tools), variables["PATH"]])
+    result = run_tool(["resolve", "in.txt", "out.txt"], env=variables, cwd=env.work, check=0)
+    [warning] = result.stderr.splitlines()
+    assert warning.startswith(f"WARNING: pip-compile on PATH ({tools / 'pip-compile'}) runs on {PYTHON_37}, "), warning
+    assert "python_full_version 3.7.16 against 3.11" in warning and str(env.bin / "python") in warning
+    assert (env.work / "out.txt").read_text() == "numpy==1.19.2\nzipp==3.15.0\n"
