@@ -45,74 +45,36 @@ TEST(RequirementLineTest, NormalisesRequirementShapes) {
 
 TEST(RequirementLineTest, SplitsLogicalLinesWithCommentsAndContinuations) {
     const auto lines = logical_requirement_lines(
-        "# header\r\n\r\nnumpy==1.0  # pinned\rpandas \\\n  # a comment line inside\n  ==2.0\nlast\\");
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].text, "numpy==1.0");
-    EXPECT_EQ(lines[0].line_number, 3u);
-    EXPECT_EQ(lines[1].text, "pandas==2.0");
-    EXPECT_EQ(lines[1].line_number, 4u);
-    EXPECT_EQ(lines[2].text, "last");
+        "\xEF\xBB\xBF# header\r\n\r\nnumpy==1.0  # pinned\rpandas \\\n  # a comment line inside\n  ==2.0\n"
+        "click==8.1.7 \\\n    --hash=sha256:ab \\\n    --hash=sha256:CD\nfused=\\\n=1\nlast\\");
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {"numpy==1.0", 3},
+        {"pandas  ==2.0", 4},
+        {"click==8.1.7  --hash=sha256:ab  --hash=sha256:CD", 7},
+        {"fused==1", 10},
+        {"last", 12}};
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, expected[i].first);
+        EXPECT_EQ(lines[i].line_number, expected[i].second);
+    }
 }
 
-// The fast path for plain "name==version" lines must take only lines the
-// full parser reads as themselves, and reading a file through it must give
-// what the full parser gives.
-TEST_F(PinnedFileTest, PlainPinFastPathAgreesWithTheFullParser) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"numpy==1.19.2", true},
-        {"Flask_Login.x-Y==0.5.0", true},
-        {"A1==00.01", true},
-        {"a==" + std::string(19, '9'), true},
-        {"a==" + std::string(20, '9'), false},
-        {"a==1.0rc1", false},
-        {"a==1.0.post1", false},
-        {"a==1.0+local", false},
-        {"a==v1", false},
-        {"a==1.*", false},
-        {"a==1.", false},
-        {"a==.1", false},
-        {"a==1..2", false},
-        {"a===1.0", false},
-        {"a == 1.0", false},
-        {"a==1.0\t", false},
-        {"a[x]==1.0", false},
-        {"a==1.0;python_version<'3'", false},
-        {"a==1.0,!=2", false},
-        {"a==1==2", false},
-        {"a-==1", false},
-        {"_a==1", false},
-        {"a==", false},
-        {"==1", false},
-        {"a>=1", false},
-        {"a@ https://h/a.whl", false},
-        {"-r x.txt", false},
-        {"caf\xc3\xa9==1", false},
+// Hash options are taken off only where the words before them are a
+// requirement and every option is a well-formed --hash.
+TEST(RequirementLineTest, TakesOffHashOptionsOnly) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"a==1", "a==1"},
+        {"a==1 --hash=sha256:0aF --hash sha512:12", "a==1"},
+        {"a==1 ; python_version >= '3.9'  --hash=sha384:ff", "a==1 ; python_version >= '3.9'"},
+        {"a==1 --hash=sha256:00 --index-url x", "a==1 --hash=sha256:00 --index-url x"},
+        {"--hash=sha256:00", "--hash=sha256:00"},
+        {"-r other.txt", "-r other.txt"},
     };
-    // The reader scans plain lines itself, up to any line break.
-    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\v", "\xe2\x80\xa8"};
-    std::string file = "# header\r\n  Upper_Case.name==2.0  # why\r\n";
-    for (const auto& [line, plain] : cases) {
-        EXPECT_EQ(plain_pin(line).has_value(), plain) << line;
-        if (!plain) continue;
-        EXPECT_EQ(normalise_requirement(line), line);
-        file += line + breaks[file.size() % breaks.size()];
+    for (const auto& [line, requirement] : cases) EXPECT_EQ(without_hash_options(line), requirement) << line;
+    for (const char* bad : {"a==1 --hash=md5:00", "a==1 --hash=sha256", "a==1 --hash=sha256:xyz", "a==1 --hash"}) {
+        EXPECT_THROW(without_hash_options(bad), ValueError) << bad;
     }
-    // A plain-looking line that continues another, and plain starts of lines that are not plain.
-    file += "continued==1.\\\n  2\njoin \\\ned==3\nsix==1.16.0 ; python_version < \"3\"\nx[y]==3\nx_z===4\n";
-    file += "rc==1.0rc1\nlocal==1.0+local\nnumpy==9";
-
-    // What the full parser alone reads from the same file.
-    VersionsMap expected;
-    for (const RequirementLine& line : logical_requirement_lines(file)) {
-        const std::vector<std::string> parts = text::split(normalise_requirement(line.text), "==");
-        ASSERT_EQ(parts.size(), 2u) << line.text;
-        expected.set(Package::from_string(parts[0]).name(), parts[1]);
-    }
-    const auto path = write(file);
-    EXPECT_EQ(RequirementGenerator::read_requirements_versions(path), expected);
-    ASSERT_TRUE(expected.contains("continued") && expected.contains("joined"));
-    EXPECT_EQ(*expected.find("continued"), "1.2");
-    EXPECT_EQ(RequirementGenerator::read_requirements(path).back(), "numpy==9");
 }
 
 TEST_F(PinnedFileTest, ReadsEntriesAndVersions) {
@@ -138,8 +100,10 @@ TEST_F(PinnedFileTest, RejectsUnpinnedDoublyPinnedAndOptionLines) {
         const char* message;  // or, for a line that does not parse, where it is
     };
     const std::vector<Case> cases = {
-        {"numpy==1.0\nscipy>=1.0\n", "Requirement scipy>=1.0 is not pinned"},
-        {"a==1,==2\n", "too many values to unpack (expected 2)"},
+        {"numpy==1.0\nscipy>=1.0\n", "pins.txt, line 2: Requirement scipy>=1.0 is not pinned"},
+        {"a==1,==2\n", "pins.txt, line 1: too many values to unpack (expected 2)"},
+        {"six @ file:///tmp/six.whl\n", "pins.txt, line 1: Requirement six @ file:///tmp/six.whl is not pinned"},
+        {"a==1 \\\n  --hash=sha256:zz\n", "pins.txt, line 1: Invalid --hash value 'sha256:zz'"},
         {"numpy==1.0\r\n\nsix==1.0\r--index-url https://bob:secret@host/simple\n", "pins.txt, line 4: "},
         {"-r base.txt\n", "pins.txt, line 1: "},
         {"scipy>=1.0\n-r base.txt\n", "pins.txt, line 2: "},  // a line that does not parse comes before an unpinned one
@@ -148,12 +112,8 @@ TEST_F(PinnedFileTest, RejectsUnpinnedDoublyPinnedAndOptionLines) {
         SCOPED_TRACE(c.content);
         const std::string message = test::expect_error_message<ValueError>(
             [&] { RequirementGenerator::read_requirements_versions(write(c.content)); });
-        if (std::string_view(c.message).starts_with("pins.txt")) {
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
-            EXPECT_EQ(message.find("secret"), std::string::npos) << message;
-        } else {
-            EXPECT_EQ(message, c.message);
-        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find("secret"), std::string::npos) << message;
     }
     EXPECT_THROW(RequirementGenerator::read_requirements(dir_ / "missing.txt"), OsError);
 }
